@@ -1,5 +1,5 @@
-#include "NetTestApp.h"
 #include "net/HttpClient.h"
+#include "NetTestApp.h"
 #include "support/ReplayServer.h"
 
 #include <QElapsedTimer>
@@ -50,9 +50,8 @@ TEST(HttpRequest, BytesAreTheFixedGet) {
          "h.example\r\nProxy-Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n\r\n"},
     };
     for (const TCase& c : cases)
-        EXPECT_EQ(BuildHttpRequest(QUrl(QString::fromLatin1(c.Url)), kHttpDefaultUserAgent,
-                                   c.Proxy, QString::fromLatin1(c.User),
-                                   QStringLiteral("open sesame")),
+        EXPECT_EQ(BuildHttpRequest(QUrl(QString::fromLatin1(c.Url)), kHttpDefaultUserAgent, c.Proxy,
+                                   QString::fromLatin1(c.User), QStringLiteral("open sesame")),
                   c.Expected)
             << c.Url;
 }
@@ -80,13 +79,13 @@ TEST(HttpClient, ReadsEveryKindOfBody) {
 
 TEST(HttpClient, ProxyGetsTheAbsoluteUrlAndCredentials) {
     TReplayServer proxy([](const QByteArray&) { return TReplay{TReplayServer::Ok("via proxy")}; });
-    const TGot got = Fetch(QStringLiteral("http://cddb.example/~cddb/cddb.cgi?cmd=a"),
-                           [&](THttpClient& c) {
-                               c.ProxyHost = QStringLiteral("127.0.0.1");
-                               c.ProxyPort = QString::number(proxy.Port());
-                               c.ProxyUser = QStringLiteral("u");
-                               c.ProxyPass = QStringLiteral("p");
-                           });
+    const TGot got =
+        Fetch(QStringLiteral("http://cddb.example/~cddb/cddb.cgi?cmd=a"), [&](THttpClient& c) {
+            c.ProxyHost = QStringLiteral("127.0.0.1");
+            c.ProxyPort = QString::number(proxy.Port());
+            c.ProxyUser = QStringLiteral("u");
+            c.ProxyPass = QStringLiteral("p");
+        });
     EXPECT_EQ(got.Body, QByteArray("via proxy"));
     ASSERT_EQ(proxy.Requests().size(), 1);
     EXPECT_TRUE(proxy.Requests()[0].startsWith(
@@ -95,9 +94,11 @@ TEST(HttpClient, ProxyGetsTheAbsoluteUrlAndCredentials) {
 }
 
 TEST(HttpClient, FollowsARedirectToHttps) {
-    TReplayServer secure([](const QByteArray& head) {
-        return TReplay{TReplayServer::Ok(head.startsWith("GET /final ") ? "secure" : "wrong")};
-    }, true);
+    TReplayServer secure(
+        [](const QByteArray& head) {
+            return TReplay{TReplayServer::Ok(head.startsWith("GET /final ") ? "secure" : "wrong")};
+        },
+        true);
     TReplayServer plain([&](const QByteArray&) {
         return TReplay{"HTTP/1.1 301 Moved\r\nLocation: " + secure.Url("/final").toUtf8() +
                        "\r\nContent-Length: 5\r\n\r\nmoved"};

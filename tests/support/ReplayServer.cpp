@@ -20,12 +20,11 @@ const char* const kCertificate =
     "G8iC7UUt0EANgb1bbN+w+IG5j24O/VaYLjXuMESiDQ==\n"
     "-----END CERTIFICATE-----\n";
 
-const char* const kKey =
-    "-----BEGIN PRIVATE KEY-----\n"
-    "MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgH9UwCTxAr8TkwWFN\n"
-    "f/zEkGgEd70aTj8VAt/7btJ67j6hRANCAATkqAYa3VL0IcHq4gpnwrjwlOsvkSLF\n"
-    "64m7b15obheELZnM5b0lLsTgNNj99yhkdzj7KJgByo5p311MXu6UxfNH\n"
-    "-----END PRIVATE KEY-----\n";
+const char* const kKey = "-----BEGIN PRIVATE KEY-----\n"
+                         "MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgH9UwCTxAr8TkwWFN\n"
+                         "f/zEkGgEd70aTj8VAt/7btJ67j6hRANCAATkqAYa3VL0IcHq4gpnwrjwlOsvkSLF\n"
+                         "64m7b15obheELZnM5b0lLsTgNNj99yhkdzj7KJgByo5p311MXu6UxfNH\n"
+                         "-----END PRIVATE KEY-----\n";
 
 } // namespace
 
@@ -55,8 +54,8 @@ protected:
             if (reply.End == TReplay::Close)
                 socket->disconnectFromHost();
             else if (reply.End == TReplay::Cut)
-                QMetaObject::invokeMethod(socket, [socket] { socket->disconnectFromHost(); },
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    socket, [socket] { socket->disconnectFromHost(); }, Qt::QueuedConnection);
         });
         connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
         if (FOwner->FTls) {
